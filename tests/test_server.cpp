@@ -1,0 +1,588 @@
+// The class on a PostgreSQL server, against a real one started here: the
+// roles enforced, values that never reach the SQL, two computers at once,
+// and a server killed, frozen or out of reach while pupils play.
+#include "Commands.h"
+#include "DesktopLocale.h"
+#include "PgServer.h"
+#include "RecordReading.h"
+#include "RecordStore.h"
+#include "RecordTesting.h"
+#include "Recorder.h"
+#include "ServerClassList.h"
+#include "ServerCommands.h"
+#include "ServerConnection.h"
+#include "ServerRounds.h"
+#include "ServerSchema.h"
+#include "ServerSender.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include <ctime>
+
+using namespace quiltaro;
+using namespace quiltaro::test;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+QDateTime pupilsTime() {
+    static std::atomic<int> calls{0};
+    return QDateTime::currentDateTime().addMSecs(10 * calls++);
+}
+
+// A pupil's rounds, each won at the second guess, timing every call the
+// game makes into the record.
+struct Pupil {
+    Recorder& recorder;
+    RoundState s;
+    Steady::duration worst{};
+    explicit Pupil(Recorder& r) : recorder(r) {
+        s.lowBound = 0, s.highBound = 1000, s.redValue = 500;
+    }
+    template <typename Call> void timed(Call call) {
+        const auto start = Steady::now();
+        call();
+        worst = std::max(worst, Steady::now() - start);
+    }
+    void playRound() {
+        timed([&] { recorder.roundGenerated(s); });
+        timed([&] { recorder.guessJudged(s, "250", Verdict::TooLow); });
+        timed([&] { recorder.guessJudged(s, "500", Verdict::Right); });
+        timed([&] { recorder.betweenReactions(); });
+    }
+};
+
+// A computer of the class: the game's record and sender as the program sets
+// them up from its configuration, playing `rounds` rounds `pauseMs` apart.
+int playAsComputer(int rounds, int pauseMs) {
+    ProblemReport report{[](const QString&) {}};
+    RecordStore store(RecordStore::defaultPath(), report);
+    std::unique_ptr<ServerSender> sender;
+    Recorder recorder(store, pupilsTime);
+    sender = ServerSender::follow(
+        recorder, [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    if (!sender)
+        return 3;
+    Pupil pupil(recorder);
+    for (int i = 0; i < rounds; ++i) {
+        pupil.playRound();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    recorder.programEnding();
+    sender->finish(std::chrono::seconds(5));
+    std::printf("worst_ms %.3f\n", std::chrono::duration<double, std::milli>(pupil.worst).count());
+    return 0;
+}
+
+qint64 unsentIn(const QString& record) {
+    return count(record, QStringLiteral("rounds WHERE sent = 0"));
+}
+
+} // namespace
+
+class ServerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<PgServer> server;
+    int databases = 0;
+
+    // A database of its own for each case, set up as the school would:
+    // --setup-server, then a computer's role and a teacher's.
+    QString freshDatabase() {
+        const QString db = QStringLiteral("classe%1").arg(++databases);
+        if (!server->exec("CREATE DATABASE " + db).isEmpty())
+            return {};
+        ServerConnection owner(server->conninfo("admin", db));
+        bool changed = false;
+        QString problem;
+        if (!setUpServerSchema(owner, changed, problem) || !changed)
+            return {};
+        return db;
+    }
+
+    // A computer: its configuration and data folders, as a child process.
+    QProcess* computer(const QString& name, const QString& conninfo, int rounds, int pauseMs) {
+        const QString home = dir.filePath(name);
+        QDir().mkpath(home + "/config/quiltaro");
+        QFile conf(home + "/config/quiltaro/quiltaro.conf");
+        if (!conf.open(QIODevice::WriteOnly))
+            return nullptr;
+        conf.write("[record]\nserver=\"" + conninfo.toUtf8() + "\"\n");
+        conf.close();
+        auto* process = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {"--play", QString::number(rounds), QString::number(pauseMs)});
+        return process;
+    }
+    QString recordOf(const QString& name) const {
+        return dir.filePath(name) + "/data/quiltaro/record.sqlite";
+    }
+    static bool finished(QProcess* p) {
+        return p && p->waitForFinished(120000) && p->exitStatus() == QProcess::NormalExit &&
+               p->exitCode() == 0;
+    }
+    qint64 onServer(const QString& db) const {
+        return server->value("SELECT count(*) FROM quiltaro.rounds", "admin", db).toLongLong();
+    }
+    // Every round of the records is on the server, once.
+    void everyRoundOnceOn(const QString& db, const QStringList& records) {
+        std::set<QString> local;
+        for (const QString& record : records)
+            for (const RoundRecord& r : readRecord(record).rounds)
+                local.insert(roundIdentity(r).toString(QUuid::WithoutBraces));
+        std::set<QString> remote;
+        ServerConnection admin(server->conninfo("admin", db));
+        QVERIFY(admin.open());
+        QSqlQuery q(admin.database());
+        QVERIFY(admin.exec(q, "SELECT id::text FROM quiltaro.rounds"));
+        while (q.next())
+            remote.insert(q.value(0).toString());
+        QCOMPARE(qint64(remote.size()), onServer(db)); // no round twice
+        QVERIFY(!local.empty());
+        QVERIFY(local == remote);
+        for (const QString& record : records)
+            QCOMPARE(unsentIn(record), qint64(0));
+    }
+
+private slots:
+    void initTestCase() {
+        QUILTARO_ADOPT_DESKTOP_LOCALE();
+        QVERIFY(dir.isValid());
+        server = std::make_unique<PgServer>();
+        QVERIFY2(server->ok(), qPrintable(server->error()));
+        QCOMPARE(server
+                     ->exec({"CREATE ROLE poste1 LOGIN IN ROLE quiltaro_eleve",
+                             "CREATE ROLE poste2 LOGIN IN ROLE quiltaro_eleve",
+                             "CREATE ROLE prof LOGIN IN ROLE quiltaro_enseignant"})
+                     .contains("does not exist"),
+                 true); // the groups come with the first set-up
+        QVERIFY(!freshDatabase().isEmpty());
+        QCOMPARE(server->exec({"CREATE ROLE poste1 LOGIN IN ROLE quiltaro_eleve",
+                               "CREATE ROLE poste2 LOGIN IN ROLE quiltaro_eleve",
+                               "CREATE ROLE prof LOGIN IN ROLE quiltaro_enseignant"}),
+                 QString());
+    }
+
+    // Run again, the set-up changes nothing; a right given by hand to a
+    // group is taken back.
+    void setUpTwiceChangesNothing() {
+        const QString db = freshDatabase();
+        QVERIFY(!db.isEmpty());
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const QString conninfo = server->conninfo("admin", db) + " password=sekret";
+        QCOMPARE(setupServer(conninfo, o, e), 0);
+        QVERIFY2(out.contains("était déjà prêt : rien n'a été changé"), qPrintable(out));
+        QVERIFY(!out.contains("sekret") && out.contains("password=********"));
+        QCOMPARE(server->exec("GRANT SELECT ON quiltaro.rounds TO quiltaro_eleve", "admin", db),
+                 QString());
+        out.clear();
+        QCOMPARE(setupServer(conninfo, o, e), 0);
+        QVERIFY2(out.contains("est prêt"), qPrintable(out));
+        QVERIFY(!server->exec("SELECT * FROM quiltaro.rounds", "poste1", db).isEmpty());
+        // A pupil's role cannot set the server up.
+        out.clear();
+        QCOMPARE(setupServer(server->conninfo("poste1", db), o, e), 1);
+        QVERIFY2(err.contains("n'a pas pu être préparé"), qPrintable(err));
+    }
+
+    // The pupils' role adds a round, and can neither read, change nor delete
+    // one, its own included, nor see more of the class list than its names.
+    void rolesAreEnforced() {
+        const QString db = freshDatabase();
+        ServerConnection pupil(server->conninfo("poste1", db));
+        const RoundRecord round = knownRounds()[0];
+        QVERIFY2(sendRound(pupil, round, "CM1"), qPrintable(pupil.problem()));
+        QVERIFY(sendRound(pupil, round, "CM1")); // again, after a lost answer
+        QCOMPARE(onServer(db), qint64(1));
+        for (const char* forbidden :
+             {"SELECT count(*) FROM quiltaro.rounds", "SELECT pupil FROM quiltaro.rounds",
+              "UPDATE quiltaro.rounds SET pupil = 'x'", "DELETE FROM quiltaro.rounds",
+              "TRUNCATE quiltaro.rounds",
+              "INSERT INTO quiltaro.rounds (id, pupil, game_token, game_started, started, ended,"
+              " score_before, score_after, low_bound, high_bound, red_value, ending, answers,"
+              " verdicts) VALUES (gen_random_uuid(), 'x', 'g', now(), now(), now(), 0, 0, 0, 1,"
+              " 0, 'won', '{}', '{}') ON CONFLICT (id) DO NOTHING",
+              "INSERT INTO quiltaro.rounds (id, pupil, game_token, game_started, started, ended,"
+              " score_before, score_after, low_bound, high_bound, red_value, ending, answers,"
+              " verdicts, sent_by) VALUES (gen_random_uuid(), 'x', 'g', now(), now(), now(), 0,"
+              " 0, 0, 1, 0, 'won', '{}', '{}', 'prof')",
+              "SELECT changed_by FROM quiltaro.class_lists",
+              "INSERT INTO quiltaro.class_lists (position, name) VALUES (0, 'Intrus')",
+              "DELETE FROM quiltaro.class_lists", "SELECT * FROM quiltaro.version",
+              "CREATE TABLE quiltaro.mine (x int)"}) {
+            const QString error = server->exec(forbidden, "poste1", db);
+            QVERIFY2(error.contains("permission denied"), forbidden);
+        }
+        QCOMPARE(server->exec("SELECT name FROM quiltaro.class_lists", "poste1", db), QString());
+        // The teacher reads everything, edits the list and erases.
+        ServerConnection teacher(server->conninfo("prof", db));
+        const ServerRounds read = readServerRounds(teacher, "CM1");
+        QVERIFY(read.ok);
+        QCOMPARE(read.rounds.size(), size_t(1));
+        QVERIFY(writeServerClassList(teacher, "CM1", {"Léa", "Noé"}));
+        QCOMPARE(server->exec("DELETE FROM quiltaro.rounds", "prof", db), QString());
+        QCOMPARE(onServer(db), qint64(0));
+        // The pupils' role reading the rounds is told, in French.
+        const ServerRounds refused = readServerRounds(pupil, "CM1");
+        QVERIFY(!refused.ok);
+        QCOMPARE(pupil.problem(), QString("ce rôle n'en a pas le droit sur le serveur"));
+    }
+
+    // Whatever a round holds arrives as it was, as a value: quotes, braces,
+    // backslashes, SQL, NUL characters, numbers that are not numbers.
+    void hostileValuesStayValues() {
+        const QString db = freshDatabase();
+        ServerConnection pupil(server->conninfo("poste1", db));
+        RoundRecord r = knownRounds()[2];
+        r.pupil = "Zoé'); DROP TABLE quiltaro.rounds; --";
+        r.gameToken = "\\\"{a,b}\"";
+        r.guesses = {{"1'; DELETE FROM quiltaro.rounds; --", Verdict::Outside},
+                     {"{\"x\",NULL}", Verdict::TooLow},
+                     {"NULL", Verdict::TooHigh},
+                     {"", Verdict::TooHigh},
+                     {std::string("a\0b", 3), Verdict::TooHigh},
+                     {"37.1", Verdict::Right}};
+        r.lowBound = std::nan("");
+        r.highBound = INFINITY;
+        QVERIFY2(sendRound(pupil, r, "C'M1 \\"), qPrintable(pupil.problem()));
+        ServerConnection teacher(server->conninfo("prof", db));
+        const ServerRounds read = readServerRounds(teacher, "C'M1 \\");
+        QVERIFY2(read.ok, qPrintable(teacher.problem()));
+        QCOMPARE(read.rounds.size(), size_t(1));
+        const RoundRecord& back = read.rounds[0];
+        QCOMPARE(back.pupil, r.pupil);
+        QCOMPARE(back.gameToken, r.gameToken);
+        QVERIFY(std::isnan(back.lowBound) && std::isinf(back.highBound));
+        QCOMPARE(back.guesses.size(), r.guesses.size());
+        for (size_t i = 0; i < r.guesses.size(); ++i)
+            if (i != 4)
+                QCOMPARE(back.guesses[i], r.guesses[i]);
+        QCOMPARE(back.guesses[4].answer, std::string("ab")); // a text column takes no NUL
+        // A pupil's name too long for the server is cut, not refused.
+        r.pupil = QString(5000, 'x');
+        r.started = r.started.addSecs(1);
+        QVERIFY(sendRound(pupil, r, ""));
+        QCOMPARE(server->value("SELECT max(length(pupil)) FROM quiltaro.rounds", "admin", db),
+                 QVariant(200));
+    }
+
+    // sslmode is what the connection string says: a server without SSL is
+    // refused to sslmode=require, before any role is asked for.
+    void sslModeIsHonoured() {
+        const QString tcp =
+            QString("host=127.0.0.1 port=%1 dbname=postgres user=prof password=sekret")
+                .arg(server->port());
+        ServerConnection required(tcp + " sslmode=require");
+        QVERIFY(!required.open());
+        QCOMPARE(required.problem(),
+                 QString("la connexion chiffrée demandée (sslmode) n'a pas pu être établie avec "
+                         "le serveur"));
+        ServerConnection plain(tcp + " sslmode=disable");
+        QVERIFY(!plain.open());
+        QCOMPARE(plain.problem(), QString("le serveur n'accepte pas ce rôle depuis ce poste"));
+        QVERIFY(!plain.detail().contains("sekret") && !required.detail().contains("sekret"));
+        // The URI form says the same as the keywords, and its password is masked too.
+        ConnParams params;
+        QVERIFY(parseConnInfo("postgresql://prof:sekret@127.0.0.1:5432/classe?sslmode=require",
+                              params));
+        QCOMPARE(params["sslmode"], QString("require"));
+        QCOMPARE(params["dbname"], QString("classe"));
+        QVERIFY(!maskedConnInfo("postgresql://prof:sekret@h/db").contains("sekret"));
+        QVERIFY(!maskedConnInfo("host=h password='se cret'").contains("cret"));
+        QVERIFY(!parseConnInfo("host=h password='unterminated", params));
+    }
+
+    // Two computers play at once on one server: every round arrives once;
+    // sent again from a record that lost its marks, none is stored twice.
+    void twoComputersPlayAtOnce() {
+        const QString db = freshDatabase();
+        QProcess* a = computer("a", server->conninfo("poste1", db), 40, 10);
+        QProcess* b = computer("b", server->conninfo("poste2", db), 40, 10);
+        QVERIFY(finished(a) && finished(b));
+        QCOMPARE(onServer(db), qint64(80));
+        everyRoundOnceOn(db, {recordOf("a"), recordOf("b")});
+        execAll(recordOf("a"), {"UPDATE rounds SET sent = 0"});
+        QVERIFY(finished(computer("a", server->conninfo("poste1", db), 0, 0)));
+        QCOMPARE(onServer(db), qint64(80));
+        QCOMPARE(unsentIn(recordOf("a")), qint64(0));
+    }
+
+    // The server killed in the middle of a game and started again: the
+    // rounds played meanwhile go with the next ones, or at the end, or at
+    // the next start; none twice.
+    void theServerKilledAndRestarted() {
+        const QString db = freshDatabase();
+        QProcess* c = computer("c", server->conninfo("poste1", db), 100, 50);
+        QVERIFY(c);
+        QTRY_VERIFY_WITH_TIMEOUT(onServer(db) >= 5, 30000);
+        server->kill();
+        QThread::msleep(1000);
+        QVERIFY(server->start());
+        QVERIFY(finished(c));
+        // On a busy machine the game may end before the server is back.
+        if (onServer(db) < 100)
+            QVERIFY(finished(computer("c", server->conninfo("poste1", db), 0, 0)));
+        everyRoundOnceOn(db, {recordOf("c")});
+        QCOMPARE(onServer(db), qint64(100));
+    }
+
+    // A server that answers nothing (frozen): the game's calls stay quick,
+    // the end waits a bounded time, and the next start sends everything.
+    void aFrozenServerNeverHoldsTheGame() {
+        const QString db = freshDatabase();
+        const QString path = dir.filePath("frozen/record.sqlite");
+        ServerSettings settings{server->conninfo("poste1", db), "", ""};
+        {
+            Reports reports;
+            RecordStore store(path, reports.report);
+            auto sender =
+                std::make_unique<ServerSender>(settings, QStringList{path}, [](const QString&) {});
+            Recorder recorder(store, pupilsTime);
+            recorder.whenWritten([s = sender.get()](const QString& p) { s->roundWritten(p); });
+            Pupil pupil(recorder);
+            pupil.playRound();
+            QVERIFY(sender->drained(std::chrono::seconds(30)));
+            server->pause();
+            for (int i = 0; i < 20; ++i) {
+                pupil.playRound();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            QElapsedTimer end;
+            end.start();
+            recorder.programEnding();
+            sender->finish(Recorder::patienceAtEnd);
+            const auto worstMs = std::chrono::duration<double, std::milli>(pupil.worst).count();
+            qInfo("longest call into the record %.2f ms; the end took %lld ms", worstMs,
+                  end.elapsed());
+            QVERIFY2(worstMs < 100, qPrintable(QString::number(worstMs)));
+            QVERIFY2(end.elapsed() < 3000, qPrintable(QString::number(end.elapsed())));
+            QCOMPARE(recorder.waiting(), size_t(0)); // all in the local record
+        }
+        server->resume();
+        QVERIFY(unsentIn(path) > 0);
+        ServerSender next(settings, {path}, [](const QString&) {});
+        QVERIFY(next.drained(std::chrono::seconds(30)));
+        everyRoundOnceOn(db, {path});
+        QCOMPARE(onServer(db), qint64(21));
+    }
+
+    // A statement the frozen server never answers is cut from this side, in
+    // its time, whatever stage it was at; the connection is made again after.
+    void aStatementUnansweredIsCut() {
+        const QString db = freshDatabase();
+        ServerConnection pupil(server->conninfo("poste1", db), {2, 1000, 1500});
+        QVERIFY(sendRound(pupil, knownRounds()[0], ""));
+        server->pause();
+        // Thawed in any case, should the statement never return.
+        std::thread thaw([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            server->resume();
+        });
+        QElapsedTimer cut;
+        cut.start();
+        const bool sent = sendRound(pupil, knownRounds()[1], "");
+        const qint64 ms = cut.elapsed();
+        server->resume();
+        thaw.join();
+        QVERIFY(!sent);
+        QVERIFY2(ms >= 1400 && ms < 4000, qPrintable(QString::number(ms)));
+        QCOMPARE(pupil.problem(), QString("le serveur n'a pas répondu à temps"));
+        QVERIFY(!pupil.isOpen());
+        QVERIFY2(sendRound(pupil, knownRounds()[1], ""), qPrintable(pupil.problem()));
+        QCOMPARE(onServer(db), qint64(2));
+    }
+
+    // A server that cannot be reached: told once, in French, without the
+    // password; the rounds wait on this computer for the next start.
+    void aRefusedConnectionLosesNothing() {
+        const QString db = freshDatabase();
+        const QString path = dir.filePath("refused/record.sqlite");
+        QStringList told;
+        {
+            Reports reports;
+            RecordStore store(path, reports.report);
+            ServerSettings nowhere{QString("host=%1 port=1 dbname=%2 user=poste1 password=sekret")
+                                       .arg(dir.filePath("nowhere"), db),
+                                   "", ""};
+            auto sender = std::make_unique<ServerSender>(
+                nowhere, QStringList{path}, [&](const QString& text) { told << text; });
+            Recorder recorder(store, pupilsTime);
+            recorder.whenWritten([s = sender.get()](const QString& p) { s->roundWritten(p); });
+            Pupil pupil(recorder);
+            for (int i = 0; i < 5; ++i)
+                pupil.playRound();
+            // Refused at once, the sender waits for the next round, or a
+            // while, rather than try again and again on the pupil's cores.
+            QTest::qWait(500);
+            const std::clock_t cpu = std::clock();
+            QTest::qWait(1000);
+            const double cpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
+            QVERIFY2(cpuMs < 200, qPrintable(QString::number(cpuMs)));
+            recorder.programEnding();
+            sender->finish(std::chrono::milliseconds(500));
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("le serveur ne répond pas") && !told[0].contains("sekret"),
+                 qPrintable(told[0]));
+        QCOMPARE(unsentIn(path), qint64(5));
+        ServerSender next({server->conninfo("poste1", db), "", ""}, {path}, [](const QString&) {});
+        QVERIFY(next.drained(std::chrono::seconds(30)));
+        everyRoundOnceOn(db, {path});
+    }
+
+    // The class list lives on the server; this computer keeps a copy for
+    // when the server cannot be reached.
+    void theClassListIsCopiedForWhenTheServerIsAway() {
+        const QString db = freshDatabase();
+        ServerConnection teacher(server->conninfo("prof", db));
+        QVERIFY(writeServerClassList(teacher, "CM2", {" Léa ", "Noé", "Léa", "", "Zoé"}));
+        QFile::remove(serverClassListCopy());
+        ServerConnection pupil(server->conninfo("poste1", db));
+        QStringList names;
+        QVERIFY(readServerClassList(pupil, "CM2", names));
+        QCOMPARE(names, QStringList({"Léa", "Noé", "Zoé"}));
+        QVERIFY(!writeServerClassList(pupil, "CM2", {"Intrus"}));
+        QVERIFY(refreshClassListCopy(pupil, "CM2"));
+        const ServerSettings settings{server->conninfo("poste1", db), "CM2", ""};
+        QCOMPARE(classListInUse(settings), names);
+        ServerConnection away(QString("host=%1 dbname=x").arg(dir.filePath("nowhere")));
+        QVERIFY(!refreshClassListCopy(away, "CM2"));
+        QCOMPARE(classListInUse(settings), names);
+        QVERIFY(writeServerClassList(teacher, "CM2", {}));
+        QVERIFY(refreshClassListCopy(pupil, "CM2"));
+        QVERIFY(!QFile::exists(serverClassListCopy()));
+    }
+
+    // What the teacher's view reads: the rounds as a record gives them, and
+    // then only those that arrived since.
+    void theClassIsReadAsRecords() {
+        const QString db = freshDatabase();
+        ServerConnection pupil(server->conninfo("poste1", db));
+        std::vector<RoundRecord> rounds = knownRounds();
+        for (RoundRecord& r : rounds)
+            r.pupil = r.gameToken == "a" ? "Léa" : "Noé";
+        QVERIFY(sendRound(pupil, rounds[2], "CM1"));
+        QVERIFY(sendRound(pupil, rounds[0], "CM1"));
+        RoundRecord other = rounds[0];
+        other.gameToken = "c";
+        QVERIFY(sendRound(pupil, other, "CE2")); // another class's
+        ServerConnection teacher(server->conninfo("prof", db));
+        ServerRounds read = readServerRounds(teacher, "CM1");
+        QVERIFY(read.ok);
+        QCOMPARE(read.rounds.size(), size_t(2));
+        QVERIFY(sendRound(pupil, rounds[1], "CM1"));
+        QVERIFY(readNewRounds(teacher, "CM1", read));
+        QVERIFY(read.rounds == rounds); // oldest first, whatever order they came in
+        QVERIFY(readNewRounds(teacher, "CM1", read));
+        QCOMPARE(read.rounds.size(), size_t(3));
+        // Without a class named, the whole school.
+        QCOMPARE(readServerRounds(teacher, "").rounds.size(), size_t(4));
+    }
+
+    // Times come back in local time, right on either side of a change of
+    // the clocks, even within a round.
+    void timesAreLocalAcrossAChangeOfTheClocks() {
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Paris");
+        tzset();
+        const QString db = freshDatabase();
+        ServerConnection pupil(server->conninfo("poste1", db));
+        RoundRecord r = knownRounds()[0];
+        // The clocks went from 2:00 to 3:00 on 29 March 2026, at 1:00 UTC.
+        r.gameStarted = QDateTime(QDate(2026, 3, 28), QTime(23, 50), Qt::UTC);
+        r.started = QDateTime(QDate(2026, 3, 29), QTime(0, 30), Qt::UTC);
+        r.ended = QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
+        QVERIFY(sendRound(pupil, r, ""));
+        r.gameToken = "b";
+        r.started = r.started.addDays(1), r.ended = r.ended.addDays(1);
+        QVERIFY(sendRound(pupil, r, ""));
+        ServerConnection teacher(server->conninfo("prof", db));
+        const ServerRounds read = readServerRounds(teacher, "");
+        QCOMPARE(read.rounds.size(), size_t(2));
+        const QString format = "dd HH:mm";
+        QCOMPARE(read.rounds[0].gameStarted.toString(format), QString("29 00:50"));
+        QCOMPARE(read.rounds[0].started.toString(format), QString("29 01:30"));
+        QCOMPARE(read.rounds[0].ended.toString(format), QString("29 03:30"));
+        QCOMPARE(read.rounds[1].started.toString(format), QString("30 02:30"));
+        QCOMPARE(read.rounds[1].ended.toString(format), QString("30 03:30"));
+        if (tz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        tzset();
+    }
+
+    // The two options of the server, and a password never echoed back.
+    void theServerOptions() {
+        Options o = parseOptions({"--setup-server", "host=h dbname=d"});
+        QCOMPARE(int(o.mode), int(Options::Mode::SetupServer));
+        QCOMPARE(o.server, QString("host=h dbname=d"));
+        QCOMPARE(int(parseOptions({"--check-server"}).mode), int(Options::Mode::CheckServer));
+        for (const QStringList& wrong :
+             {QStringList{"--setup-server"}, QStringList{"--setup-server", " "},
+              QStringList{"--setup-server", "host=h", "--check-server"},
+              QStringList{"--setup-server", "host=h", "--setup-server", "host=i"}})
+            QCOMPARE(int(parseOptions(wrong).mode), int(Options::Mode::Wrong));
+        // Unquoted in the shell, the string comes in pieces.
+        o = parseOptions({"--setup-server", "host=h", "password=sekret"});
+        QCOMPARE(int(o.mode), int(Options::Mode::Wrong));
+        QVERIFY2(!o.error.contains("sekret"), qPrintable(o.error));
+        QVERIFY(usage().contains("--setup-server") && usage().contains("--check-server"));
+    }
+
+    // --check-server tells, in French, whether this computer can send, and why not.
+    void theCheckSaysWhy() {
+        const QString db = freshDatabase();
+        QCOMPARE(server->exec("CREATE ROLE visiteur LOGIN").isEmpty(), true);
+        const struct {
+            QString conninfo;
+            int status;
+            QString says;
+        } cases[] = {
+            {server->conninfo("poste1", db), 0, "Ce poste peut envoyer ses manches"},
+            {server->conninfo("prof", db), 0, "qui peut aussi lire les résultats"},
+            {server->conninfo("visiteur", db), 1, "faites-en un membre de quiltaro_eleve"},
+            {server->conninfo("poste1", "postgres"), 1, "n'est pas encore préparé"},
+            {server->conninfo("poste1", "absente"), 1, "n'existe pas sur le serveur"},
+            {QString("host=%1 dbname=x password=sekret").arg(dir.filePath("nowhere")), 1,
+             "ne peut pas joindre le serveur"},
+        };
+        for (const auto& c : cases) {
+            QString out;
+            QTextStream o(&out);
+            QCOMPARE(checkServer({c.conninfo, "", "quiltaro.conf"}, o), c.status);
+            QVERIFY2(out.contains(c.says), qPrintable(out));
+            QVERIFY(!out.contains("sekret"));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--play") {
+        QCoreApplication::setApplicationName(QStringLiteral("quiltaro"));
+        QCoreApplication app(argc, argv);
+        return playAsComputer(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    ServerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_server.moc"
